@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/program.h"
 
 namespace {
 bool Exists(const std::string& path) {
